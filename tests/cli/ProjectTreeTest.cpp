@@ -90,6 +90,7 @@ TEST_F(ProjectTree, TheProjectOfAnAddressIsFoundAsItWasTyped) {
     EXPECT_EQ(FindProjectForURL(Home(), "example.org/Docs/", ""), "") << "paths keep their case";
     EXPECT_EQ(FindProjectForURL(Home(), "http://www.bare.org/", ""), bare);
     EXPECT_EQ(StartURLKey("HTTP://alice:PW@Host"), "http://alice:PW@host/");
+    EXPECT_EQ(ShownStartURL("alice:pw@host/docs/"), "http://alice:***@host/docs/") << "typed without a scheme";
 }
 
 // What the shell makes of a quoted command: the words, one a line.
