@@ -43,10 +43,10 @@ TEST_F(OutputAndSecrets, APasswordInTheAddressIsShownNowhere) {
     const std::string all = Out + Err;
     EXPECT_THAT(all, Not(HasSubstr("s3cret")));
     EXPECT_THAT(all, HasSubstr("Project /Quick Projects/" + Caption() + ": http://alice:***@127.0.0.1:"));
-    EXPECT_THAT(all, HasSubstr("http://alice:***@127.0.0.1:" + std::to_string(site.Port()) + "/d (6 Bytes)"));
+    EXPECT_THAT(all, HasSubstr("http://alice:***@127.0.0.1:" + std::to_string(site.Port()) + "/d (6 bytes)"));
     EXPECT_THAT(all, HasSubstr("Redirect: http://alice:***@")) << "the debug lines";
     EXPECT_THAT(Err, HasSubstr("404 Not Found http://alice:***@")) << "the error lines";
-    EXPECT_THAT(Out, HasSubstr(" Emfange Datei-Info  http://alice:***@")) << "the connections' lines";
+    EXPECT_THAT(Out, HasSubstr(" Receiving file info  http://alice:***@")) << "the connections' lines";
 
     // Nor in what the commands that show the project data print.
     const std::string project = QuickProject(Caption());
